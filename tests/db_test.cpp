@@ -1,0 +1,638 @@
+// The network's data in a database: stazione-cli db import/query/check and collect --db, on
+// SQLite and on a private PostgreSQL server started for the test run.
+
+#include "db/database.h"
+#include "db/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+using namespace stazione;
+
+namespace {
+
+struct Ran {
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+Ran cli(const QStringList& arguments,
+        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(STAZIONE_CLI_PROGRAM, arguments);
+    EXPECT_TRUE(p.waitForFinished(180000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, bool append = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(append ? QIODevice::Append : QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QList<QByteArray> fileLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> out;
+    while (!f.atEnd()) {
+        QByteArray l = f.readLine();
+        while (l.endsWith('\n') || l.endsWith('\r'))
+            l.chop(1);
+        out << l;
+    }
+    return out;
+}
+
+// A connection of the test's own to look at the tables.
+class Look {
+public:
+    explicit Look(const QString& url)
+    {
+        auto opened = db::Database::open(url);
+        EXPECT_TRUE(opened.ok()) << qPrintable(opened ? QString() : opened.error().message);
+        if (opened)
+            m_db = std::move(*opened);
+    }
+    // Every row, its columns as text joined by blanks.
+    QStringList column(const QString& sql)
+    {
+        QStringList out;
+        if (!m_db)
+            return out;
+        QSqlQuery q(m_db->sql());
+        EXPECT_TRUE(q.exec(sql)) << qPrintable(q.lastError().text()) << " " << qPrintable(sql);
+        while (q.next()) {
+            QStringList cells;
+            for (int c = 0; c < q.record().count(); ++c)
+                cells << q.value(c).toString();
+            out << cells.join(' ');
+        }
+        return out;
+    }
+    qint64 number(const QString& sql)
+    {
+        const QStringList c = column(sql);
+        return c.isEmpty() ? -1 : c.first().toLongLong();
+    }
+    bool exec(const QString& sql)
+    {
+        QSqlQuery q(m_db->sql());
+        const bool ok = q.exec(sql);
+        EXPECT_TRUE(ok) << qPrintable(q.lastError().text());
+        return ok;
+    }
+    // Every stored line of a station, by folder, in order.
+    QList<QByteArray> lines(const QString& folder)
+    {
+        QList<QByteArray> out;
+        for (const QString& t :
+             column(QStringLiteral("SELECT l.text FROM lines l JOIN stations s ON s.id = l.station_id "
+                                   "WHERE s.folder = '%1' ORDER BY l.seq")
+                        .arg(folder)))
+            out << t.toLatin1();
+        return out;
+    }
+
+private:
+    std::unique_ptr<db::Database> m_db;
+};
+
+QByteArray reportLine(const QString& name, const QString& number, const QString& result,
+                      const QString& archive, const QString& start)
+{
+    QJsonObject o;
+    o.insert("start", start);
+    o.insert("end", start);
+    o.insert("station", 1);
+    o.insert("name", name);
+    o.insert("number", number);
+    o.insert("result", result);
+    o.insert("attempts", 1);
+    o.insert("new_lines", 3);
+    o.insert("total_lines", 3);
+    o.insert("complete", true);
+    o.insert("battery", "12.60");
+    o.insert("memory_possible", "5000");
+    o.insert("memory_available", "4990");
+    o.insert("clock_drift_s", -4);
+    o.insert("clock_corrected", false);
+    o.insert("error", result == "ok" ? "" : "NO CARRIER");
+    o.insert("file", "");
+    o.insert("archive", archive);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// A data root as two nights of collection leave it: Alfa with values, a gap and a line of
+// another shape, Beta with two lines, and a report line of a call that failed.
+class DataRoot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        alfa = root.filePath("Alfa/Alfa_archivio.txt");
+        beta = root.filePath("Beta/Beta_archivio.txt");
+        writeFile(alfa, "05/12/2026 14:30:00;1.5;-2.25;300\r\n"
+                        "05/12/2026 14:40:00;1.75;;301\r\n"
+                        "MEMORIA PIENA\r\n"
+                        "05/12/2026 14:50:00;2;-2.5;302.125\r\n");
+        writeFile(beta, "06/12/2026 01:00:00;10\r\n06/12/2026 02:00:00;11\r\n");
+        writeFile(root.filePath("raccolta.jsonl"),
+                  reportLine("Alfa", "111", "ok", alfa, "2026-12-05T02:00:00+01:00") +
+                      reportLine("Beta", "222", "ok", beta, "2026-12-06T02:00:00+01:00") +
+                      reportLine("Gamma", "333", "no-carrier", "", "2026-12-06T02:05:00+01:00") +
+                      "{\"start\":\"2026-12-0"); // a line cut short by a crash
+    }
+
+    virtual QString url() { return QStringLiteral("sqlite:") + work.filePath("net.sqlite"); }
+
+    Ran import() { return cli({"db", "import", root.path(), "--db", url()}); }
+    Ran check() { return cli({"db", "check", "--db", url(), root.path()}); }
+
+    void expectImported()
+    {
+        Look look(url());
+        EXPECT_EQ(look.column("SELECT version FROM schema_version"), QStringList{"1"});
+        EXPECT_EQ(look.column("SELECT name, number, COALESCE(folder, '-') FROM stations ORDER BY name"),
+                  (QStringList{"Alfa 111 Alfa", "Beta 222 Beta", "Gamma 333 -"}));
+        EXPECT_EQ(look.lines("Alfa"), fileLines(alfa));
+        EXPECT_EQ(look.lines("Beta"), fileLines(beta));
+        EXPECT_EQ(look.column(
+                      "SELECT seq FROM lines l JOIN stations s ON s.id = l.station_id WHERE s.name = 'Alfa' "
+                      "ORDER BY seq"),
+                  (QStringList{"1", "2", "3", "4"}));
+        // Three values, two and three: the gap and the line of another shape give no row.
+        EXPECT_EQ(look.column("SELECT m.time, m.channel, m.value FROM measurements m JOIN stations s "
+                              "ON s.id = m.station_id WHERE s.name = 'Alfa' ORDER BY m.time, m.channel"),
+                  (QStringList{"2026-12-05T14:30:00 0 1.5", "2026-12-05T14:30:00 1 -2.25",
+                               "2026-12-05T14:30:00 2 300", "2026-12-05T14:40:00 0 1.75",
+                               "2026-12-05T14:40:00 2 301", "2026-12-05T14:50:00 0 2",
+                               "2026-12-05T14:50:00 1 -2.5", "2026-12-05T14:50:00 2 302.125"}));
+        EXPECT_EQ(look.number("SELECT COUNT(*) FROM measurements"), 10);
+        EXPECT_EQ(
+            look.column("SELECT s.name, c.result, c.started, c.battery, c.memory_available, c.clock_drift_s, "
+                        "c.complete, c.error FROM collections c "
+                        "JOIN stations s ON s.id = c.station_id ORDER BY c.started"),
+            (QStringList{"Alfa ok 2026-12-05T02:00:00+01:00 12.6 4990 -4 1 ",
+                         "Beta ok 2026-12-06T02:00:00+01:00 12.6 4990 -4 1 ",
+                         "Gamma no-carrier 2026-12-06T02:05:00+01:00 12.6 4990 -4 1 NO CARRIER"}));
+    }
+
+    QTemporaryDir root;
+    QTemporaryDir work;
+    QString alfa;
+    QString beta;
+};
+
+} // namespace
+
+TEST(DatabaseUrl, BothKindsAreReadAndWrongOnesRefused)
+{
+    auto lite = db::parseDatabaseUrl("sqlite:/srv/dati/net.sqlite");
+    ASSERT_TRUE(lite.ok());
+    EXPECT_FALSE(lite->postgres);
+    EXPECT_EQ(lite->path, "/srv/dati/net.sqlite");
+
+    auto pg = db::parseDatabaseUrl("postgresql://raccolta:s%40greto@db.example:5433/rete");
+    ASSERT_TRUE(pg.ok());
+    EXPECT_TRUE(pg->postgres);
+    EXPECT_EQ(pg->user, "raccolta");
+    EXPECT_EQ(pg->password, "s@greto");
+    EXPECT_EQ(pg->host, "db.example");
+    EXPECT_EQ(pg->port, 5433);
+    EXPECT_EQ(pg->name, "rete");
+    EXPECT_FALSE(pg->shown().contains("greto")); // messages never show the password
+
+    auto socket = db::parseDatabaseUrl("postgresql:///rete?host=/run/postgresql");
+    ASSERT_TRUE(socket.ok());
+    EXPECT_EQ(socket->host, "/run/postgresql");
+    EXPECT_EQ(socket->name, "rete");
+
+    for (const char* wrong :
+         {"sqlite:", "mysql://h/d", "postgresql://host/", "postgresql:///rete", "net.sqlite"})
+        EXPECT_FALSE(db::parseDatabaseUrl(wrong).ok()) << wrong;
+}
+
+TEST_F(DataRoot, ImportStoresEveryLineValueAndReportLineOnce)
+{
+    const Ran first = import();
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.err);
+    EXPECT_TRUE(first.out.contains("2 stations, 6 lines added, 3 of 3 report lines added"))
+        << first.out.constData();
+    expectImported();
+
+    const Ran again = import();
+    ASSERT_EQ(again.exitCode, 0) << qPrintable(again.err);
+    EXPECT_TRUE(again.out.contains("2 stations, 0 lines added, 0 of 3 report lines added"))
+        << again.out.constData();
+    expectImported();
+
+    // The next night's lines are appended after the stored ones; Gamma's first archive gives the
+    // station known from its failed call its folder.
+    writeFile(alfa, "05/12/2026 15:00:00;3;;\r\n", true);
+    const QString gamma = root.filePath("Gamma/Gamma_archivio.txt");
+    writeFile(gamma, "07/12/2026 01:00:00;7\r\n");
+    // The collection starts its line on a fresh line after the one cut short.
+    writeFile(root.filePath("raccolta.jsonl"),
+              "\n" + reportLine("Gamma", "333", "ok", gamma, "2026-12-07T02:00:00+01:00"), true);
+    const Ran third = import();
+    ASSERT_EQ(third.exitCode, 0) << qPrintable(third.err);
+    EXPECT_TRUE(third.out.contains("3 stations, 2 lines added, 1 of 4 report lines added"))
+        << third.out.constData();
+    Look look(url());
+    EXPECT_EQ(look.lines("Alfa"), fileLines(alfa));
+    EXPECT_EQ(look.number("SELECT COUNT(*) FROM stations"), 3);
+    EXPECT_EQ(look.number("SELECT COUNT(*) FROM collections c JOIN stations s ON s.id = c.station_id "
+                          "WHERE s.folder = 'Gamma'"),
+              2);
+    EXPECT_EQ(look.number("SELECT COUNT(*) FROM measurements m JOIN stations s ON s.id = m.station_id "
+                          "WHERE s.name = 'Alfa' AND m.time = '2026-12-05T15:00:00'"),
+              1);
+    const Ran checked = check();
+    EXPECT_EQ(checked.exitCode, 0) << checked.out.constData() << qPrintable(checked.err);
+    EXPECT_TRUE(checked.out.contains("matches the database"));
+}
+
+TEST_F(DataRoot, CheckTellsEveryDifferenceAndFails)
+{
+    ASSERT_EQ(import().exitCode, 0);
+    ASSERT_EQ(check().exitCode, 0);
+    {
+        Look look(url());
+        look.exec("UPDATE lines SET text = 'altro' WHERE seq = 2 AND station_id = "
+                  "(SELECT id FROM stations WHERE folder = 'Alfa')");
+        look.exec("DELETE FROM lines WHERE seq = 2 AND station_id = (SELECT id FROM stations WHERE folder = "
+                  "'Beta')");
+    }
+    writeFile(root.filePath("Delta/Delta_archivio.txt"), "01/12/2026 00:00:00;1\r\n");
+    const Ran checked = check();
+    EXPECT_EQ(checked.exitCode, 1);
+    const QString text = QString::fromUtf8(checked.out);
+    EXPECT_TRUE(
+        text.contains("Alfa: line 2 differs: archive \"05/12/2026 14:40:00;1.75;;301\", database \"altro\""))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains("Beta: lines 2 to 2 of the archive are not in the database."))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains("Delta: not in the database (1 lines")) << qPrintable(text);
+    EXPECT_FALSE(text.contains("matches"));
+
+    // A line the archive lost (the database has more) is a difference too.
+    writeFile(beta, "06/12/2026 01:00:00;10\r\n");
+    ASSERT_EQ(import().exitCode, 0);
+    const QString after = QString::fromUtf8(check().out);
+    EXPECT_FALSE(after.contains("Beta: lines")) << qPrintable(after);
+    writeFile(root.filePath("Delta/Delta_archivio.txt"), "", false);
+    EXPECT_EQ(check().exitCode, 1);
+}
+
+TEST_F(DataRoot, QueryPrintsTheTableExportPrints)
+{
+    ASSERT_EQ(import().exitCode, 0);
+    // The same values as export reads them from the archive (which holds one line export refuses).
+    const QString sensor = work.filePath("alfa_sens.txt");
+    QByteArray data;
+    for (const QByteArray& l : fileLines(alfa)) {
+        if (!l.startsWith("MEMORIA"))
+            data += l + "\r\n";
+    }
+    writeFile(sensor, data);
+    for (const QStringList& range :
+         {QStringList{}, QStringList{"--from", "2026-12-05T14:40:00", "--to", "2026-12-05"},
+          QStringList{"--channels", "2,0"}}) {
+        const Ran exported = cli(QStringList{"export", sensor} + range);
+        ASSERT_EQ(exported.exitCode, 0) << qPrintable(exported.err);
+        const Ran queried = cli(QStringList{"db", "query", "--db", url(), "--station", "Alfa"} + range);
+        ASSERT_EQ(queried.exitCode, 0) << qPrintable(queried.err);
+        EXPECT_EQ(queried.out, exported.out) << qPrintable(range.join(' '));
+    }
+    const Ran some = cli({"db", "query", "--db", url(), "--station", "Alfa", "--from", "2026-12-05T14:35",
+                          "--to", "2026-12-05T14:45:00", "--channels", "1,2"});
+    EXPECT_EQ(some.out, QByteArray("time,CH 1,CH 2\r\n2026-12-05T14:40:00,,301\r\n"));
+
+    EXPECT_EQ(cli({"db", "query", "--db", url(), "--station", "Nessuna"}).exitCode, 2);
+    EXPECT_EQ(cli({"db", "query", "--db", url()}).exitCode, 2);
+    EXPECT_EQ(cli({"db", "query", "--db", url(), "--station", "Alfa", "--from", "ieri"}).exitCode, 2);
+    EXPECT_EQ(cli({"db", "import", root.path()}).exitCode, 2); // no --db
+    EXPECT_EQ(cli({"db", "import", work.filePath("nessuna"), "--db", url()}).exitCode, 2);
+    EXPECT_EQ(cli({"export", alfa, "--db", url()}).exitCode, 2);
+}
+
+TEST_F(DataRoot, ADatabaseOfANewerSchemaOrOutOfReachIsRefused)
+{
+    ASSERT_EQ(import().exitCode, 0);
+    {
+        Look look(url());
+        look.exec("UPDATE schema_version SET version = 2");
+    }
+    const Ran newer = import();
+    EXPECT_EQ(newer.exitCode, 1);
+    EXPECT_TRUE(newer.err.contains("schema version 2")) << qPrintable(newer.err);
+
+    const Ran nowhere =
+        cli({"db", "import", root.path(), "--db", "sqlite:" + work.filePath("no/such/folder/x.sqlite")});
+    EXPECT_EQ(nowhere.exitCode, 1);
+    EXPECT_TRUE(nowhere.err.contains("cannot be opened")) << qPrintable(nowhere.err);
+}
+
+TEST_F(DataRoot, TheTablesHaveTheDocumentedColumns)
+{
+    ASSERT_EQ(import().exitCode, 0);
+    Look look(url());
+    const auto columns = [&](const QString& table) {
+        return look.column(QStringLiteral("SELECT name FROM pragma_table_info('%1') ORDER BY cid").arg(table))
+            .join(',');
+    };
+    EXPECT_EQ(columns("stations"), "id,name,number,folder");
+    EXPECT_EQ(
+        columns("collections"),
+        "id,station_id,started,ended,result,attempts,new_lines,total_lines,complete,battery,memory_possible,"
+        "memory_available,clock_drift_s,clock_corrected,error");
+    EXPECT_EQ(columns("lines"), "station_id,seq,text");
+    EXPECT_EQ(columns("measurements"), "station_id,time,channel,value");
+    EXPECT_EQ(look.column("PRAGMA journal_mode"), QStringList{"wal"});
+    // A second line with the same seq, or a second value at one time, is kept out by the keys.
+    ASSERT_TRUE(look.exec("INSERT INTO lines VALUES (1, 1, 'x') ON CONFLICT DO NOTHING"));
+    ASSERT_TRUE(
+        look.exec("INSERT INTO measurements VALUES (1, '2026-12-05T14:30:00', 0, 9) ON CONFLICT DO NOTHING"));
+    EXPECT_EQ(look.number("SELECT COUNT(*) FROM lines WHERE text = 'x'"), 0);
+    EXPECT_EQ(look.number("SELECT COUNT(*) FROM measurements WHERE value = 9"), 0);
+}
+
+namespace {
+
+// The private PostgreSQL server of the test run (started by the test db_postgres_start), and a
+// fresh database on it for each test.
+QString postgresUrl()
+{
+    const QString socket = QStringLiteral(STAZIONE_TEST_PG_DIR);
+    const QString name = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    {
+        auto admin = db::Database::open(QStringLiteral("postgresql://stazione@/postgres?host=") + socket);
+        EXPECT_TRUE(admin.ok()) << qPrintable(admin ? QString() : admin.error().message);
+        if (admin) {
+            QSqlQuery q((*admin)->sql());
+            EXPECT_TRUE(q.exec(QStringLiteral("CREATE DATABASE ") + name))
+                << qPrintable(q.lastError().text());
+        }
+    }
+    return QStringLiteral("postgresql://stazione@/%1?host=%2").arg(name, socket);
+}
+
+class PostgresDataRoot : public DataRoot {
+protected:
+    QString url() override
+    {
+        if (m_url.isEmpty())
+            m_url = postgresUrl();
+        return m_url;
+    }
+    QString m_url;
+};
+
+// Archives of many lines, each with four values.
+QByteArray archiveOf(int lines, int firstDay)
+{
+    QByteArray out;
+    QDateTime t(QDate(2026, 1, 1).addDays(firstDay), QTime(0, 0));
+    for (int i = 0; i < lines; ++i) {
+        out += t.toString("dd/MM/yyyy hh:mm:ss").toLatin1();
+        for (int c = 0; c < 4; ++c)
+            out += ';' + QByteArray::number(i % 1000) + '.' + QByteArray::number(c);
+        out += "\r\n";
+        t = t.addSecs(600);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(PostgresDataRoot, ImportQueryAndCheckAsOnSQLite)
+{
+    const Ran first = import();
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.err);
+    expectImported();
+    const Ran again = import();
+    ASSERT_EQ(again.exitCode, 0) << qPrintable(again.err);
+    EXPECT_TRUE(again.out.contains("0 lines added, 0 of 3 report lines added")) << again.out.constData();
+    expectImported();
+    EXPECT_EQ(check().exitCode, 0);
+    const Ran some = cli({"db", "query", "--db", url(), "--station", "Alfa", "--from", "2026-12-05T14:35",
+                          "--to", "2026-12-05T14:45:00", "--channels", "1,2"});
+    EXPECT_EQ(some.out, QByteArray("time,CH 1,CH 2\r\n2026-12-05T14:40:00,,301\r\n")) << qPrintable(some.err);
+}
+
+// Line noise and the logger's Latin-1 characters are stored and compared like any line.
+TEST_F(PostgresDataRoot, OddBytesAreStoredAndCheckedOnBothDatabases)
+{
+    writeFile(beta, QByteArray("06/12/2026 01:00:00;10\r\nTEMP 21\xB0"
+                               "C\r\nrum\0ore\r\nGRADI \xC2\xB0\r\n",
+                               54));
+    for (const QString& target : {url(), QStringLiteral("sqlite:") + work.filePath("odd.sqlite")}) {
+        const Ran imported = cli({"db", "import", root.path(), "--db", target});
+        ASSERT_EQ(imported.exitCode, 0) << qPrintable(imported.err);
+        Look look(target);
+        EXPECT_EQ(look.column("SELECT l.text FROM lines l JOIN stations s ON s.id = l.station_id "
+                              "WHERE s.folder = 'Beta' ORDER BY l.seq"),
+                  (QStringList{"06/12/2026 01:00:00;10", QStringLiteral("TEMP 21°C"),
+                               QStringLiteral("rum␀ore"), QStringLiteral("GRADI °")}));
+        const Ran checked = cli({"db", "check", "--db", target, root.path()});
+        EXPECT_EQ(checked.exitCode, 0) << checked.out.constData();
+    }
+}
+
+// Two PCs, each with its own stations and one station both collect, importing into one server
+// at the same time, again and again while their archives grow.
+TEST_F(PostgresDataRoot, TwoPCsAtOnceLeaveNoDuplicateAndLoseNoLine)
+{
+    QTemporaryDir pcA;
+    QTemporaryDir pcB;
+    for (int s = 0; s < 3; ++s) {
+        writeFile(pcA.filePath(QStringLiteral("A%1/A%1_archivio.txt").arg(s)), archiveOf(2000, 10 * s));
+        writeFile(pcB.filePath(QStringLiteral("B%1/B%1_archivio.txt").arg(s)), archiveOf(2000, 10 * s + 5));
+    }
+    const QString target = url();
+    for (int round = 0; round < 3; ++round) {
+        // Both PCs hold the shared station's archive as its logger gave it, one round apart.
+        writeFile(pcA.filePath("Comune/Comune_archivio.txt"), archiveOf(6000 + 1000 * round, 0));
+        writeFile(pcB.filePath("Comune/Comune_archivio.txt"), archiveOf(6000 + 1000 * round + 500, 0));
+        QProcess a;
+        QProcess b;
+        a.start(STAZIONE_CLI_PROGRAM, {"db", "import", pcA.path(), "--db", target});
+        b.start(STAZIONE_CLI_PROGRAM, {"db", "import", pcB.path(), "--db", target});
+        ASSERT_TRUE(a.waitForFinished(120000));
+        ASSERT_TRUE(b.waitForFinished(120000));
+        ASSERT_EQ(a.exitCode(), 0) << a.readAllStandardError().constData();
+        ASSERT_EQ(b.exitCode(), 0) << b.readAllStandardError().constData();
+    }
+    Look look(target);
+    EXPECT_EQ(look.number("SELECT COUNT(*) FROM stations"), 7);
+    // The shared station holds the longer archive, every line once and in its order.
+    EXPECT_EQ(look.lines("Comune"), fileLines(pcB.filePath("Comune/Comune_archivio.txt")));
+    EXPECT_EQ(
+        look.number("SELECT COUNT(*) FROM (SELECT station_id, text FROM lines GROUP BY station_id, text "
+                    "HAVING COUNT(*) > 1) d"),
+        0);
+    EXPECT_EQ(look.number("SELECT COUNT(*) FROM lines"), 6 * 2000 + 8500);
+    EXPECT_EQ(look.number("SELECT COUNT(*) FROM measurements"), 4 * (6 * 2000 + 8500));
+    EXPECT_EQ(cli({"db", "check", "--db", target, pcB.path()}).exitCode, 0);
+    // PC A's archive of the shared station is shorter: check says the database has more.
+    const Ran checkA = cli({"db", "check", "--db", target, pcA.path()});
+    EXPECT_EQ(checkA.exitCode, 1);
+    EXPECT_TRUE(checkA.out.contains("Comune: the database has 500 lines more than the archive"))
+        << checkA.out.constData();
+}
+
+namespace {
+
+// collect --db against stazione-sim playing two stations behind a modem on COM2.
+class CollectIntoDatabase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("STAZIONE_PORTS", ports.path());
+        env.insert("XDG_CONFIG_HOME", config.path());
+        env.insert("STAZIONE_SYSTEM_PORTS", "0");
+        env.insert("STAZIONE_TIME_SCALE", "0.05");
+        env.insert("STAZIONE_LOCK_DIR", locks.path());
+        QDir().mkpath(config.path() + "/stazione");
+        writeFile(config.path() + "/stazione/modem.ini", "Alfa\r\n111\r\n\r\nBeta\r\n222\r\n\r\n");
+        sim.setProcessEnvironment(env);
+        sim.start(STAZIONE_SIM_PROGRAM, {"--port", "2", "--ports-dir", ports.path(), "--modem", "--station",
+                                         "111=610,ALFA", "--station", "222=510,BETA", "--record-every", "1"});
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(sim.waitForReadyRead(5000));
+    }
+    void TearDown() override
+    {
+        sim.terminate();
+        sim.waitForFinished(5000);
+    }
+
+    Ran collect(const QStringList& extra)
+    {
+        return cli(QStringList{"collect", "--dir", data.path(), "--modem-port", "2", "--retry-wait", "0"} +
+                       extra,
+                   env);
+    }
+    QString archive(const QString& station) const
+    {
+        return data.filePath(station + "/" + station + "_archivio.txt");
+    }
+    int reportLines() const { return int(fileLines(data.filePath("raccolta.jsonl")).size()); }
+
+    // Every archived line once in "lines", a report line each in "collections", check clean.
+    void expectStored(const QString& url)
+    {
+        Look look(url);
+        for (const QString& station : {QStringLiteral("Alfa"), QStringLiteral("Beta")}) {
+            const QList<QByteArray> archived = fileLines(archive(station));
+            EXPECT_GE(archived.size(), 100);
+            EXPECT_EQ(look.lines(station), archived) << qPrintable(station);
+        }
+        EXPECT_EQ(look.number("SELECT COUNT(*) FROM collections"), reportLines());
+        // Every line is a record of the logger: each of its values is there.
+        qint64 values = 0;
+        for (const QString& station : {QStringLiteral("Alfa"), QStringLiteral("Beta")}) {
+            for (const QByteArray& line : fileLines(archive(station)))
+                values += line.count(';');
+        }
+        EXPECT_GT(values, 0);
+        EXPECT_EQ(look.number("SELECT COUNT(*) FROM measurements"), values);
+        const Ran checked = cli({"db", "check", "--db", url, data.path()});
+        EXPECT_EQ(checked.exitCode, 0) << checked.out.constData() << qPrintable(checked.err);
+    }
+
+    QTemporaryDir ports;
+    QTemporaryDir config;
+    QTemporaryDir locks;
+    QTemporaryDir data;
+    QProcessEnvironment env;
+    QProcess sim;
+};
+
+} // namespace
+
+TEST_F(CollectIntoDatabase, EachRunStoresItsNewLinesAndImportAddsNothing)
+{
+    const Ran first = collect({"--db"});
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.err);
+    const QString url = "sqlite:" + data.filePath("stazione.sqlite");
+    ASSERT_TRUE(QFileInfo::exists(data.filePath("stazione.sqlite")));
+    expectStored(url);
+
+    QThread::msleep(1100);
+    const Ran second = collect({"--db", url});
+    ASSERT_EQ(second.exitCode, 0) << qPrintable(second.err);
+    expectStored(url);
+    EXPECT_EQ(reportLines(), 4);
+
+    const Ran imported = cli({"db", "import", data.path(), "--db", url});
+    ASSERT_EQ(imported.exitCode, 0) << qPrintable(imported.err);
+    EXPECT_TRUE(imported.out.contains("2 stations, 0 lines added, 0 of 4 report lines added"))
+        << imported.out.constData();
+    expectStored(url);
+}
+
+// A database out of reach fails the run's database step, keeps archive and report, and the next
+// run stores what that one could not.
+TEST_F(CollectIntoDatabase, ADatabaseOutOfReachLosesNoLine)
+{
+    const QString url = "sqlite:" + data.filePath("net.sqlite");
+    const Ran refused = collect({"--db", "sqlite:" + data.filePath("no/such/folder/net.sqlite")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("database step failed")) << qPrintable(refused.err);
+    const QList<QByteArray> before = fileLines(archive("Alfa"));
+    EXPECT_GE(before.size(), 100);
+    EXPECT_EQ(reportLines(), 2);
+
+    const QString socketless = "postgresql://stazione@/rete?host=" + data.filePath("no-server");
+    const Ran unreachable = collect({"--db", socketless, "--stations", "1"});
+    EXPECT_EQ(unreachable.exitCode, 1);
+    EXPECT_TRUE(unreachable.err.contains("cannot be opened")) << qPrintable(unreachable.err);
+    EXPECT_EQ(reportLines(), 3);
+
+    QThread::msleep(1100);
+    const Ran next = collect({"--db", url});
+    ASSERT_EQ(next.exitCode, 0) << qPrintable(next.err);
+    EXPECT_GT(fileLines(archive("Alfa")).size(), before.size());
+    {
+        Look look(url);
+        EXPECT_EQ(look.lines("Alfa"), fileLines(archive("Alfa")));
+        EXPECT_EQ(look.lines("Beta"), fileLines(archive("Beta")));
+        // The report lines of the failed runs come with the next import.
+        EXPECT_EQ(look.number("SELECT COUNT(*) FROM collections"), 2);
+    }
+    ASSERT_EQ(cli({"db", "import", data.path(), "--db", url}).exitCode, 0);
+    expectStored(url);
+}
+
+TEST_F(CollectIntoDatabase, IntoPostgreSQL)
+{
+    const QString url = postgresUrl();
+    const Ran first = collect({"--db", url});
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.err);
+    QThread::msleep(1100);
+    ASSERT_EQ(collect({"--db", url, "--stations", "2"}).exitCode, 0);
+    ASSERT_EQ(cli({"db", "import", data.path(), "--db", url}).exitCode, 0);
+    expectStored(url);
+}
