@@ -17,8 +17,12 @@
 #include <QThread>
 #include <QUuid>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 using namespace stazione;
@@ -235,6 +239,48 @@ TEST(DatabaseUrl, BothKindsAreReadAndWrongOnesRefused)
         EXPECT_FALSE(db::parseDatabaseUrl(wrong).ok()) << wrong;
 }
 
+// A URL that cannot be used is a usage error told before anything is done, and its password
+// is never shown: the messages of a night's run end up in the system's journal.
+TEST(DatabaseUrl, AMalformedUrlIsAUsageErrorThatNeverShowsThePassword)
+{
+    const QString password = "Segreto99";
+    const QStringList malformed{
+        "postgresql://raccolta:Segreto99@db.example:99999/rete", // a port out of range
+        "postgresql://raccolta:Segreto99@db.example:porta/rete", // a port that is no number
+        "postgresql://raccolta:Segreto99@[db.example/rete",      // a "["
+        "postgresql://raccolta:Segr%eto99@db.example/rete",      // a "%" in the password
+        "postgresql://raccolta:Segreto99@db.example",            // no database
+        "postgresql://raccolta:Segreto99@/rete",                 // no host
+        "mysql://raccolta:Segreto99@db.example/rete",            // no database URL at all
+        "postgresql://db.example:99999/rete?user=raccolta&password=Segreto99",
+    };
+    QTemporaryDir root;
+    for (const QString& url : malformed) {
+        const auto parsed = db::parseDatabaseUrl(url);
+        ASSERT_FALSE(parsed.ok()) << qPrintable(url);
+        EXPECT_FALSE(parsed.error().message.contains("Segr")) << qPrintable(parsed.error().message);
+        EXPECT_TRUE(parsed.error().message.contains("db.example") || parsed.error().message.contains("/rete"))
+            << qPrintable(parsed.error().message);
+        for (const QStringList& verb :
+             {QStringList{"db", "query", "--station", "Alfa"}, QStringList{"db", "import", root.path()},
+              QStringList{"db", "check", root.path()}, QStringList{"report", root.path()},
+              QStringList{"collect", "--port", "3", "--dir", root.path()}}) {
+            const Ran r = cli(verb + QStringList{"--db", url});
+            EXPECT_EQ(r.exitCode, 2) << qPrintable(verb.join(' ')) << " " << qPrintable(url);
+            EXPECT_FALSE(r.err.isEmpty());
+            EXPECT_FALSE(r.err.contains("Segr")) << qPrintable(r.err);
+            EXPECT_FALSE(r.out.contains("Segr")) << r.out.constData();
+        }
+    }
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    // A URL that is fine shows no password either when the server cannot be reached.
+    EXPECT_EQ(db::withoutPassword("postgresql://raccolta:" + password + "@db.example:5433/rete"),
+              "postgresql://raccolta:***@db.example:5433/rete");
+    EXPECT_EQ(db::withoutPassword("postgresql://raccolta:a@b/c@db.example/rete"),
+              "postgresql://raccolta:***@db.example/rete");
+}
+
 TEST_F(DataRoot, ImportStoresEveryLineValueAndReportLineOnce)
 {
     const Ran first = import();
@@ -337,6 +383,66 @@ TEST_F(DataRoot, QueryPrintsTheTableExportPrints)
     EXPECT_EQ(cli({"db", "import", root.path()}).exitCode, 2); // no --db
     EXPECT_EQ(cli({"db", "import", work.filePath("nessuna"), "--db", url()}).exitCode, 2);
     EXPECT_EQ(cli({"export", alfa, "--db", url()}).exitCode, 2);
+}
+
+// query and check read a database: a SQLite file that is not there is refused, not created empty.
+TEST_F(DataRoot, QueryAndCheckCreateNoDatabase)
+{
+    const QString missing = work.filePath("nessuna.sqlite");
+    const QString url = "sqlite:" + missing;
+    const Ran queried = cli({"db", "query", "--db", url, "--station", "Alfa"});
+    EXPECT_EQ(queried.exitCode, 1);
+    EXPECT_TRUE(queried.err.contains("there is no database " + missing)) << qPrintable(queried.err);
+    EXPECT_TRUE(queried.out.isEmpty());
+    const Ran checked = cli({"db", "check", "--db", url, root.path()});
+    EXPECT_EQ(checked.exitCode, 1);
+    EXPECT_TRUE(checked.err.contains("there is no database " + missing)) << qPrintable(checked.err);
+    EXPECT_FALSE(checked.out.contains("matches"));
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+}
+
+// The table of a query written to a full disk or to a reader gone away is a failure, with its reason.
+TEST_F(DataRoot, AQueryThatCannotBeWrittenOutFails)
+{
+    ASSERT_EQ(import().exitCode, 0);
+    {
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(STAZIONE_CLI_PROGRAM, {"db", "query", "--db", url(), "--station", "Alfa"});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << qPrintable(err);
+    }
+    QProcess p;
+    p.setChildProcessModifier([] {
+        int ends[2];
+        if (::pipe(ends) == 0) {
+            ::close(ends[0]);
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::close(ends[1]);
+        }
+        std::signal(SIGPIPE, SIG_IGN);
+    });
+    p.start(STAZIONE_CLI_PROGRAM, {"db", "query", "--db", url(), "--station", "Alfa"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EPIPE)))) << qPrintable(err);
+}
+
+// A station folder with %1, %2 or %L1 in its name is printed as it is.
+TEST_F(DataRoot, CheckPrintsFolderNamesWithPercentSignsAsTheyAre)
+{
+    ASSERT_EQ(import().exitCode, 0);
+    const QString odd = "Fonte 100%2 nord %1 %L1";
+    writeFile(root.filePath(odd + "/" + odd + "_archivio.txt"), "01/12/2026 00:00:00;1\r\n");
+    const Ran checked = check();
+    EXPECT_EQ(checked.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(checked.out).contains(odd + ": not in the database (1 lines in "))
+        << checked.out.constData();
 }
 
 TEST_F(DataRoot, ADatabaseOfANewerSchemaOrOutOfReachIsRefused)
